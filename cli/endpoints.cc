@@ -98,7 +98,12 @@ bool ParseServerAddress(std::string_view text, ServerAddress* address, std::stri
 bool ParseProxyUrl(std::string_view url, ProxySettings* proxy, std::string* error) {
   const size_t scheme_end = url.find("://");
   if (scheme_end == std::string_view::npos) {
-    *error = "proxy \"" + std::string(url) +
+    // The text may hold a password: only what follows the credentials is
+    // shown.
+    const size_t at = url.rfind('@');
+    const std::string shown =
+        at == std::string_view::npos ? std::string(url) : "...@" + std::string(url.substr(at + 1));
+    *error = "proxy \"" + shown +
              "\" is not a URL such as socks5://host:port or http://user:password@host:port";
     return false;
   }
@@ -127,8 +132,8 @@ bool ParseProxyUrl(std::string_view url, ProxySettings* proxy, std::string* erro
       *error = "proxy credentials hold a bad percent escape";
       return false;
     }
-    if (result.type == Enum_SOCKS4) {
-      *error = "a SOCKS4 proxy takes no user name or password; use socks5:// for those";
+    if (result.type == Enum_SOCKS4 && colon != std::string_view::npos) {
+      *error = "a SOCKS4 proxy takes no password; use socks5:// for one";
       return false;
     }
     rest = rest.substr(at + 1);

@@ -44,6 +44,11 @@ TEST(EndpointsTest, ProxyUrlsOfEachKind) {
   EXPECT_EQ(proxy.password, "a@b");
   EXPECT_EQ(proxy.host, "::1");
 
+  ASSERT_TRUE(ParseProxyUrl("socks4://dan@proxy:1080", &proxy, &error)) << error;
+  EXPECT_EQ(proxy.type, Enum_SOCKS4);
+  EXPECT_EQ(proxy.user, "dan");
+  EXPECT_EQ(proxy.password, "");
+
   ASSERT_TRUE(ParseProxyUrl("http://carol@proxy:8080", &proxy, &error)) << error;
   EXPECT_EQ(proxy.user, "carol");
   EXPECT_EQ(proxy.password, "");
@@ -59,10 +64,14 @@ TEST(EndpointsTest, ProxyUrlErrors) {
   EXPECT_FALSE(ParseProxyUrl("socks5://proxy", &proxy, &error));
   EXPECT_FALSE(ParseProxyUrl("http://u:%4@proxy:1", &proxy, &error));
   EXPECT_FALSE(ParseProxyUrl("http://u:%zz@proxy:1", &proxy, &error));
-  // SOCKS4 sends no user name: credentials are refused, not dropped.
+  // SOCKS4 has no password: one is refused, not dropped.
   EXPECT_FALSE(ParseProxyUrl("socks4://ann:pw@proxy:1080", &proxy, &error));
   EXPECT_NE(error.find("socks5"), std::string::npos);
   EXPECT_EQ(proxy.host, "untouched");
+  // A text that is no URL is shown without its credentials.
+  EXPECT_FALSE(ParseProxyUrl("ann:s3cret@proxy:1080", &proxy, &error));
+  EXPECT_EQ(error.find("s3cret"), std::string::npos);
+  EXPECT_NE(error.find("proxy:1080"), std::string::npos);
 }
 
 }  // namespace
